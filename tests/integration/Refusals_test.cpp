@@ -1,0 +1,208 @@
+#include "integration/DaemonCase.h"
+
+#include "support/TestCertificate.h"
+
+#include <gmock/gmock.h>
+
+namespace
+{
+
+using daemon_case::payload;
+using daemon_case::refusal;
+using support::TestCertificate;
+using testing::StartsWith;
+
+/// The two kinds of store, and what they differ in.
+struct Twin {
+    const char* name;
+    ostrel::TypeTarget target;
+    const char* maximum;
+    const char* uniqueByCn;
+    int bad;
+    int tooMany;
+    int alreadyThere;
+    std::vector<std::string> (ostrelApi::OstrelService::*list)();
+};
+
+void PrintTo(const Twin& twin, std::ostream* out)
+{
+    *out << twin.name;
+}
+
+const Twin twins[] = {
+    {"CAs", ostrel::TargetCA, "maximumCA", "uniqueCaByCn", 30, 32, 33,
+     &ostrelApi::OstrelService::getCAList},
+    {"TrustedClients", ostrel::TargetClient, "maximumTrustedClients", "uniqueTrustedClientByCn", 40,
+     42, 43, &ostrelApi::OstrelService::getTrustedClientList},
+};
+
+class Refusals : public daemon_case::WithDevice, public testing::WithParamInterface<Twin>
+{
+protected:
+    /// Starts the daemon with these lines more in the service's configuration.
+    void startWith(const std::string& settings)
+    {
+        device.addService("web", daemon_case::webConfiguration + settings);
+        daemon.start();
+    }
+
+    /// Lets the service take so many certificates in this store. The number of
+    /// trusted clients counts only in a file that has one for the CAs too.
+    void startWithMaximum(int count)
+    {
+        const std::string number = ' ' + std::to_string(count) + '\n';
+        const bool isCA = GetParam().target == ostrel::TargetCA;
+        startWith((isCA ? "" : "maximumCA 0\n") + std::string(GetParam().maximum) + number);
+    }
+
+    std::string add(const std::string& text) const
+    {
+        const std::string path = pipeDirectory("web") + "/given.crt";
+        support::writeText(path, text);
+        return daemon_case::ask("web", GetParam().target, ostrel::CommandAdd, {path});
+    }
+
+    std::size_t count() const
+    {
+        ostrelApi::OstrelService service("web");
+        return (service.*GetParam().list)().size();
+    }
+};
+
+TEST_P(Refusals, BeginWhenTheStoreHoldsItsMaximum)
+{
+    startWithMaximum(3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_THAT(add(TestCertificate().pem()), StartsWith(payload("")));
+    }
+    EXPECT_EQ(add(TestCertificate().pem()), refusal(GetParam().tooMany));
+    EXPECT_EQ(count(), 3U);
+}
+
+TEST_P(Refusals, EndWhenOneOfAFullStoreIsRevoked)
+{
+    startWithMaximum(1);
+    const std::string text = TestCertificate().pem();
+    EXPECT_THAT(add(text), StartsWith(payload("")));
+    EXPECT_EQ(add(TestCertificate().pem()), refusal(GetParam().tooMany));
+    daemon_case::ask("web", GetParam().target, ostrel::CommandRevoke,
+                     {support::fingerprintId(text)});
+    EXPECT_THAT(add(TestCertificate().pem()), StartsWith(payload("")));
+}
+
+TEST_P(Refusals, OfTooManyDoNotComeWithoutALimit)
+{
+    startWithMaximum(0);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_THAT(add(TestCertificate().pem()), StartsWith(payload("")));
+    }
+    EXPECT_EQ(count(), 40U);
+}
+
+TEST_P(Refusals, MeetACertificateThatIsThere)
+{
+    startWithMaximum(1);
+    const std::string text = TestCertificate().pem();
+    EXPECT_EQ(add(text), payload(support::fingerprintId(text)));
+    EXPECT_EQ(add(text), refusal(GetParam().alreadyThere));
+    EXPECT_EQ(add("Words around it\n" + text + "and behind.\n"), refusal(GetParam().alreadyThere));
+    EXPECT_EQ(count(), 1U);
+}
+
+TEST_P(Refusals, MeetACommonNameThatIsThereWhereItHasToBeUnique)
+{
+    startWith(std::string(GetParam().uniqueByCn) + " yes\n");
+    TestCertificate first;
+    TestCertificate other;
+    other.commonName = "Another CA";
+    EXPECT_THAT(add(first.pem()), StartsWith(payload("")));
+    EXPECT_THAT(add(other.pem()), StartsWith(payload("")));
+    EXPECT_EQ(add(first.pem()), refusal(GetParam().alreadyThere));
+    EXPECT_EQ(count(), 2U);
+}
+
+TEST_P(Refusals, LetACommonNameBeTwiceElsewhere)
+{
+    startWith(std::string(GetParam().uniqueByCn) + " no\n");
+    EXPECT_THAT(add(TestCertificate().pem()), StartsWith(payload("")));
+    EXPECT_THAT(add(TestCertificate().pem()), StartsWith(payload("")));
+}
+
+TEST_P(Refusals, MeetWhatIsNoCertificate)
+{
+    startWith("");
+    const std::string text = TestCertificate().pem();
+    std::string changed = text;
+    changed.replace(100, 4, "????");
+    const struct {
+        const char* sentence;
+        std::string text;
+    } rows[] = {
+        {"nothing", ""},
+        {"plain words", "This is not a certificate.\n"},
+        {"the begin line alone", "-----BEGIN CERTIFICATE-----\n"},
+        {"no end line", text.substr(0, text.size() - 30)},
+        {"half of the data", text.substr(0, 200) + "\n-----END CERTIFICATE-----\n"},
+        {"characters that are not base64", changed},
+        {"an empty block", "-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n"},
+        {"another kind of block", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"},
+        {"bytes that are no text", std::string(1000, '\0')},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(add(row.text), refusal(9)) << row.sentence;
+    }
+    EXPECT_EQ(count(), 0U);
+}
+
+TEST_P(Refusals, MeetANonAuthorityInTheStoreOfCAsAlone)
+{
+    startWith("");
+    TestCertificate leaf;
+    leaf.isCA = false;
+    const bool isCA = GetParam().target == ostrel::TargetCA;
+    const std::string text = leaf.pem();
+    EXPECT_EQ(add(text), isCA ? refusal(30) : payload(support::fingerprintId(text)));
+    EXPECT_EQ(count(), isCA ? 0U : 1U);
+}
+
+TEST_P(Refusals, MeetAnIdThatIsNotListed)
+{
+    startWith("");
+    const std::string text = TestCertificate().pem();
+    add(text);
+    const std::string id = support::fingerprintId(text);
+    const std::string notIds[] = {
+        "",          "0000000000000000", "../ca/" + id,          "./" + id, id + "/", id + "\n",
+        id + ".key", ".cacheddata",      ".cacheddata/list.txt", ".",       "..",     "/etc/passwd",
+    };
+    const ostrel::CommandType questions[] = {
+        ostrel::CommandInfo,
+        ostrel::CommandDetails,
+        ostrel::CommandGetCert,
+        ostrel::CommandPath,
+        ostrel::CommandGetOverwrittenData,
+    };
+    for (const std::string& notId : notIds) {
+        for (const ostrel::CommandType question : questions) {
+            EXPECT_THAT(daemon_case::ask("web", GetParam().target, question, {notId}),
+                        testing::AnyOf(refusal(GetParam().bad), refusal(4)))
+                << notId << ", question " << question;
+        }
+        EXPECT_THAT(daemon_case::ask("web", GetParam().target, ostrel::CommandRevoke, {notId}),
+                    testing::AnyOf(payload(""), refusal(4)))
+            << notId;
+    }
+    EXPECT_EQ(count(), 1U);
+}
+
+TEST_P(Refusals, MeetAStoreThatTheServiceDoesNotHave)
+{
+    device.addService("bare", "managmentGroup ostrel\n");
+    startWith("");
+    EXPECT_EQ(daemon_case::ask("bare", GetParam().target, ostrel::CommandList), refusal(7));
+}
+
+INSTANTIATE_TEST_SUITE_P(Of, Refusals, testing::ValuesIn(twins),
+                         [](const auto& row) { return row.param.name; });
+
+} // namespace
