@@ -44,15 +44,16 @@ const Twin twins[] = {
 class Refusals : public daemon_case::WithDevice, public testing::WithParamInterface<Twin>
 {
 protected:
-    /// Starts the daemon with these lines more in the service's configuration.
+    /// Starts the daemon with these additional lines in the configuration of
+    /// the service.
     void startWith(const std::string& settings)
     {
         device.addService("web", daemon_case::webConfiguration + settings);
         daemon.start();
     }
 
-    /// Lets the service take so many certificates in this store. The number of
-    /// trusted clients counts only in a file that has one for the CAs too.
+    /// Limits this store to `count` certificates. The limit for trusted clients
+    /// takes effect only together with the limit for CAs.
     void startWithMaximum(int count)
     {
         const std::string number = ' ' + std::to_string(count) + '\n';
@@ -74,7 +75,7 @@ protected:
     }
 };
 
-TEST_P(Refusals, BeginWhenTheStoreHoldsItsMaximum)
+TEST_P(Refusals, FullStoreRefusesACertificate)
 {
     startWithMaximum(3);
     for (int i = 0; i < 3; ++i) {
@@ -84,7 +85,7 @@ TEST_P(Refusals, BeginWhenTheStoreHoldsItsMaximum)
     EXPECT_EQ(count(), 3U);
 }
 
-TEST_P(Refusals, EndWhenOneOfAFullStoreIsRevoked)
+TEST_P(Refusals, FullStoreAcceptsACertificateAfterARevocation)
 {
     startWithMaximum(1);
     const std::string text = TestCertificate().pem();
@@ -95,7 +96,7 @@ TEST_P(Refusals, EndWhenOneOfAFullStoreIsRevoked)
     EXPECT_THAT(add(TestCertificate().pem()), StartsWith(payload("")));
 }
 
-TEST_P(Refusals, OfTooManyDoNotComeWithoutALimit)
+TEST_P(Refusals, StoreWithoutALimitAcceptsManyCertificates)
 {
     startWithMaximum(0);
     for (int i = 0; i < 40; ++i) {
@@ -104,7 +105,7 @@ TEST_P(Refusals, OfTooManyDoNotComeWithoutALimit)
     EXPECT_EQ(count(), 40U);
 }
 
-TEST_P(Refusals, MeetACertificateThatIsThere)
+TEST_P(Refusals, StoreRefusesACertificateThatIsAlreadyThere)
 {
     startWithMaximum(1);
     const std::string text = TestCertificate().pem();
@@ -114,7 +115,7 @@ TEST_P(Refusals, MeetACertificateThatIsThere)
     EXPECT_EQ(count(), 1U);
 }
 
-TEST_P(Refusals, MeetACommonNameThatIsThereWhereItHasToBeUnique)
+TEST_P(Refusals, StoreRefusesAUsedCommonNameIfNamesMustBeUnique)
 {
     startWith(std::string(GetParam().uniqueByCn) + " yes\n");
     TestCertificate first;
@@ -126,14 +127,14 @@ TEST_P(Refusals, MeetACommonNameThatIsThereWhereItHasToBeUnique)
     EXPECT_EQ(count(), 2U);
 }
 
-TEST_P(Refusals, LetACommonNameBeTwiceElsewhere)
+TEST_P(Refusals, StoreAcceptsAUsedCommonNameOtherwise)
 {
     startWith(std::string(GetParam().uniqueByCn) + " no\n");
     EXPECT_THAT(add(TestCertificate().pem()), StartsWith(payload("")));
     EXPECT_THAT(add(TestCertificate().pem()), StartsWith(payload("")));
 }
 
-TEST_P(Refusals, MeetWhatIsNoCertificate)
+TEST_P(Refusals, StoreRefusesAnInvalidCertificate)
 {
     startWith("");
     const std::string text = TestCertificate().pem();
@@ -151,7 +152,7 @@ TEST_P(Refusals, MeetWhatIsNoCertificate)
         {"characters that are not base64", changed},
         {"an empty block", "-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n"},
         {"another kind of block", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"},
-        {"bytes that are no text", std::string(1000, '\0')},
+        {"bytes that are not text", std::string(1000, '\0')},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(add(row.text), refusal(9)) << row.sentence;
@@ -159,7 +160,7 @@ TEST_P(Refusals, MeetWhatIsNoCertificate)
     EXPECT_EQ(count(), 0U);
 }
 
-TEST_P(Refusals, MeetANonAuthorityInTheStoreOfCAsAlone)
+TEST_P(Refusals, OnlyTheCaStoreRefusesANonAuthority)
 {
     startWith("");
     TestCertificate leaf;
@@ -170,7 +171,7 @@ TEST_P(Refusals, MeetANonAuthorityInTheStoreOfCAsAlone)
     EXPECT_EQ(count(), isCA ? 0U : 1U);
 }
 
-TEST_P(Refusals, MeetAnIdThatIsNotListed)
+TEST_P(Refusals, CommandsRefuseAnIdThatIsNotListed)
 {
     startWith("");
     const std::string text = TestCertificate().pem();
@@ -200,7 +201,7 @@ TEST_P(Refusals, MeetAnIdThatIsNotListed)
     EXPECT_EQ(count(), 1U);
 }
 
-TEST_P(Refusals, OfAListThatCannotBeWrittenLeaveEverythingAsItWas)
+TEST_P(Refusals, UnwritableListMakesAnAdditionFailWithoutAnyEffect)
 {
     startWith("");
     add(TestCertificate().pem());
@@ -220,7 +221,7 @@ TEST_P(Refusals, OfAListThatCannotBeWrittenLeaveEverythingAsItWas)
     EXPECT_EQ(count(), 2U);
 }
 
-TEST_P(Refusals, MeetAStoreThatTheServiceDoesNotHave)
+TEST_P(Refusals, CommandsRefuseAStoreThatTheServiceLacks)
 {
     device.addService("bare", "managmentGroup ostrel\n");
     startWith("");
