@@ -101,7 +101,7 @@ TEST_P(Add, OfAnotherOneWithTheSameNameIsRefusedWhereNamesAreUnique)
     EXPECT_THAT(other.errors, HasSubstr("1 of 1 certificates refused"));
 }
 
-TEST_P(Add, LetsOneRefusalKeepNoOtherOut)
+TEST_P(Add, AddsTheOthersWhenOneIsRefused)
 {
     daemon.start();
     const std::string broken = "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n";
@@ -118,7 +118,7 @@ TEST_P(Add, LetsOneRefusalKeepNoOtherOut)
     EXPECT_EQ(again["error"]["returnCode"], 9);
 }
 
-TEST_P(Add, TellsWhatWasDoneWhenTheDaemonGoesAway)
+TEST_P(Add, ReportsWhatWasNotSentWhenTheDaemonIsOff)
 {
     daemon.start();
     daemon.stop();
@@ -135,12 +135,12 @@ struct InputRow {
     const char* why;
 };
 
-TEST_P(Add, SendsNothingUnlessEveryFileCanBeRead)
+TEST_P(Add, SendsNothingWhereAFileCannotBeRead)
 {
     daemon.start();
     const std::string good = file("good.pem", {certificateOf("A")});
     const InputRow rows[] = {
-        {"DER is named as what to convert", std::string("\x30\x82\x01\x01\x30", 5),
+        {"DER, with the command that converts it", std::string("\x30\x82\x01\x01\x30", 5),
          "is DER and not PEM; convert it: openssl x509 -inform DER -in "},
         {"half a certificate", "-----BEGIN CERTIFICATE-----\nAAAA\n", "certificate 1 of "},
         {"a key", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n",
